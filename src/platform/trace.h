@@ -103,14 +103,14 @@ template <typename... Arguments>
 template <bool... IsNumber>
 struct Signature {
   static consteval bool Fits(std::string_view text) {
-    const auto nextIs = [&text](bool number) {
+    [[maybe_unused]] const auto nextIs = [&text](bool number) {
       const size_t open = text.find('{');
       if (open == std::string_view::npos) return false;
       text.remove_prefix(open + 1);
       return number ? text.starts_with("u}") || text.starts_with("d}") || text.starts_with("x}")
                     : text.starts_with('}');
     };
-    return (nextIs(IsNumber) && ...) && !nextIs(true) && !text.starts_with('}');
+    return (nextIs(IsNumber) && ...) && text.find('{') == std::string_view::npos;
   }
 };
 
