@@ -100,6 +100,10 @@ bool BindSessionApi(uint32_t provider) {
   return api.queryNarrow && api.queryWide && api.freeMemory;
 }
 
+HMODULE GetSessionModule(uint32_t provider) {
+  return BindSessionApi(provider) ? g_sessionApis[provider].module : nullptr;
+}
+
 bool QuerySessionInfo(uint32_t* provider, uint32_t classSlot, void** buffer, uint32_t* bytes, bool wide) {
   for (const uint32_t candidate : {kKpProvider, kWtsProvider}) {
     const bool wanted = *provider == candidate || *provider == kAnyProvider;

@@ -27,6 +27,9 @@ enum SessionClassSlot : uint32_t {
 // True when the provider's library has both query functions and the free function.
 bool BindSessionApi(uint32_t provider);
 
+// Binds the provider and gives its library, for looking up further functions; null when it cannot be bound.
+HMODULE GetSessionModule(uint32_t provider);
+
 // On success *provider names the provider that answered, and the buffer is the caller's to give to FreeSessionMemory.
 bool QuerySessionInfo(uint32_t* provider, uint32_t classSlot, void** buffer, uint32_t* bytes, bool wide);
 bool FreeSessionMemory(uint32_t provider, void* buffer);
