@@ -1,0 +1,13 @@
+#pragma once
+
+// The way out for the packets that poll gathers, on the engine's thread.
+
+#include <cstdint>
+
+#include "drivers/vd/vdoxel/dll/engine/instance.h"
+
+// Writes one or more whole packets. kOutputBusy means that nothing was written and a later attempt may succeed.
+uint32_t WriteChannelPacket(DriverInstance* instance, const uint8_t* bytes, uint16_t length);
+
+// The same for one payload, which the caller has placed behind the room for a packet header.
+uint32_t WriteFramedPacket(DriverInstance* instance, uint8_t command, uint8_t* buffer, uint16_t payloadLength);

@@ -1,0 +1,25 @@
+#pragma once
+
+// The making and the unmaking of a connection.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "drivers/vd/vdoxel/dll/engine/driver_record.h"
+
+struct OpenRecord {
+  uint32_t unused0;
+  const ChannelLink* link;
+  uint32_t channelMask;  // written by the driver
+  uint32_t unused12[2];
+  uint32_t sdkArgument;
+};
+static_assert(offsetof(OpenRecord, channelMask) == 8 && offsetof(OpenRecord, sdkArgument) == 20 &&
+              sizeof(OpenRecord) == 24);
+
+// A failure leaves nothing allocated.
+uint32_t DriverOpenCore(DriverRecord* driver, OpenRecord* open, uint16_t* size);
+
+// Takes everything down even when a step fails. Afterwards no thread runs the driver's code, so the DLL may be
+// unloaded.
+uint32_t DriverCloseCore(DriverRecord* driver, void*, void*);
