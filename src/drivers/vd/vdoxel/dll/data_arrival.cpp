@@ -8,6 +8,7 @@
 #include "drivers/vd/vdoxel/dll/traceroute/trigger.h"
 #include "drivers/vd/vdoxel/dll/wire/packet.h"
 #include "platform/trace.h"
+#include "telemetry/dispatcher.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ uint32_t RunConfirmationSteps(DriverInstance& instance) {
   if (instance.hgmVersion < kFirstVersionWithJson) {
     TRACE_ERROR(10, "an HGM of version {u} takes no JSON messages", instance.hgmVersion);
     SetChannelContext(nullptr);
+  } else if (instance.dispatcher) {
+    instance.dispatcher->Start();
   }
   if (instance.hgmVersion >= kFirstVersionWithTraceRoute) InitializeTraceRouteEvents(instance.driver);
   return RegisterRoundTripCallback(instance.driver);

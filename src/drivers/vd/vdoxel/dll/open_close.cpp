@@ -15,6 +15,7 @@
 #include "drivers/vd/vdoxel/dll/messages/chunked_sending.h"
 #include "drivers/vd/vdoxel/dll/traceroute/trigger.h"
 #include "platform/trace.h"
+#include "telemetry/dispatcher_factory.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ uint32_t CreateInstance(DriverRecord* driver, uint16_t channelNumber, const Writ
   SetActiveInstance(instance.get());
   driver->instance = instance.get();
   SetSendContext(instance->sendContext);
+  instance->dispatcher = Oxel::CreateDispatcher(instance->sendContext);
   TRACE_INFO(18, "opened instance {x}", instance.get());
   std::ignore = instance.release();
   return kSuccess;
@@ -155,6 +157,7 @@ uint32_t DestroyInstance(DriverRecord* driver) {
   uint32_t result = UnregisterRoundTripCallback(driver);
   instance->logonPending = false;
   instance->logonRecord = {};
+  delete std::exchange(instance->dispatcher, nullptr);
 
   ClearActiveInstance();
   WithdrawInstance(instance);
