@@ -159,9 +159,7 @@ std::vector<double> PerformanceCounters::Measure(Query& query) {
       MEMORYSTATUSEX status{};
       status.dwLength = sizeof status;
       if (!GlobalMemoryStatusEx(&status)) return {};
-      // A 32-bit Wine can report the installed memory modulo 4 GiB, and then more available than installed.
-      const bool plausible = status.ullAvailPhys <= status.ullTotalPhys;
-      return {static_cast<double>(plausible ? status.ullAvailPhys : status.ullTotalPhys / 2)};
+      return {static_cast<double>(status.ullAvailPhys)};
     }
     default:
       return {MeasureProcessor(query)};

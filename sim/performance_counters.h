@@ -15,7 +15,7 @@
 namespace sim {
 
 // Stands in for PDH, of whose counters Wine has next to none. Processor times and available memory are this machine's
-// own (half of the memory where Wine's figures contradict each other); the others are the constants below.
+// own; the others are the constants below.
 // A query holds one counter. One at a time, for any number of threads.
 class PerformanceCounters {
  public:
