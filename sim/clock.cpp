@@ -1,5 +1,7 @@
 #include "sim/clock.h"
 
+#include <process.h>
+
 namespace sim {
 namespace {
 
@@ -8,16 +10,37 @@ constexpr DWORD kClosePauseMs = 500;
 
 }  // namespace
 
-Clock::Clock(HMODULE module)
-    : sleep(REPLACE_IMPORT(module, Sleep, [this](auto original, DWORD milliseconds) {
-        if (milliseconds == kPassMs) {
-          WaitOneSecond();
-        } else if (milliseconds == kClosePauseMs) {
-          ++skippedPauses;
-        } else {
-          original(milliseconds);
-        }
-      })) {}
+Clock::Clock(HMODULE module) {
+  imports = {
+      REPLACE_IMPORT(module, Sleep,
+                     [this](auto original, DWORD milliseconds) {
+                       if (milliseconds == kPassMs) {
+                         WaitOneSecond();
+                       } else if (milliseconds == kClosePauseMs) {
+                         ++skippedPauses;
+                       } else {
+                         original(milliseconds);
+                       }
+                     }),
+      REPLACE_IMPORT(module, _beginthreadex,
+                     [this](auto original, auto... arguments) {
+                       const uintptr_t thread = original(arguments...);
+                       if (thread) CountThreads(+1);
+                       return thread;
+                     }),
+      REPLACE_IMPORT(module, _endthreadex,
+                     [this](auto original, unsigned result) {
+                       CountThreads(-1);
+                       original(result);
+                     }),
+  };
+}
+
+void Clock::CountThreads(int change) {
+  std::lock_guard lock(monitor);
+  threads += change;
+  monitor.Notify();
+}
 
 void Clock::WaitOneSecond() {
   std::lock_guard lock(monitor);
@@ -33,7 +56,7 @@ void Clock::Advance(unsigned passes) {
   std::lock_guard lock(monitor);
   waitsAllowed += passes;
   monitor.Notify();
-  monitor.Await("the telemetry worker's next pass", [&] { return waitsBegun > waitsAllowed; });
+  monitor.Await("the telemetry worker's next pass", [&] { return waitsBegun > waitsAllowed || threads == 0; });
 }
 
 void Clock::RunFree() {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <vector>
 
 #include "sim/import_replacement.h"
 #include "sim/monitor.h"
@@ -15,7 +16,8 @@ class Clock {
  public:
   explicit Clock(HMODULE module);
 
-  // Lets the worker make that many passes, and returns when it waits again. 0 only waits for the pass under way.
+  // Lets the worker make that many passes, and returns when it waits again or there is none. 0 only waits for the pass
+  // under way.
   void Advance(unsigned passes);
 
   // From RunFree until Hold the waits end at once.
@@ -26,13 +28,15 @@ class Clock {
 
  private:
   void WaitOneSecond();
+  void CountThreads(int change);
 
   Monitor monitor;
+  int threads = 0;  // of the C++ runtime, which is to say the library's
   unsigned waitsBegun = 0;
   unsigned waitsAllowed = 0;
   bool runningFree = false;
   std::atomic<unsigned> skippedPauses = 0;
-  ImportReplacement sleep;
+  std::vector<ImportReplacement> imports;
 };
 
 }  // namespace sim

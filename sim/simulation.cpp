@@ -9,8 +9,6 @@
 namespace sim {
 namespace {
 
-constexpr uint8_t kFirstVersionWithTelemetry = 4;
-
 HMODULE LoadDriver(const char* name) {
   const HMODULE module = LoadLibraryW((ProgramFolder() / name).c_str());
   if (!module) throw std::runtime_error(std::string("cannot load ") + name);
@@ -49,7 +47,7 @@ void Simulation::Connect(uint8_t version) {
   if (Open() != 0) throw std::runtime_error("the driver did not open");
   Handshake(version);
   if (!engine.HasRoundTripCallback()) throw std::runtime_error("the handshake did not complete");
-  if (version >= kFirstVersionWithTelemetry) clock.Advance(0);
+  clock.Advance(0);
 }
 
 uint32_t Simulation::Close() {

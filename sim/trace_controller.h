@@ -36,6 +36,9 @@ class TraceController {
   // Called for each message, on the thread that wrote it. Set it before the module starts tracing.
   std::function<void(const TraceRecord&)> onMessage;
 
+  // Ends the session, as a controller may at any time.
+  void Disable() { control(WMI_DISABLE_EVENTS, nullptr, nullptr, this); }
+
   bool IsRegistered() const { return control != nullptr; }
   std::vector<TraceRecord> Records() const;
   // The texts of one kind, in order.

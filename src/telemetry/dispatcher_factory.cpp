@@ -24,11 +24,13 @@ void TraceLogText(int level, std::string_view text) {
   }
 }
 
-// The provider leaves COM initialised for good. In a process that has no other use for COM, unloading this DLL would
-// take COM's own libraries away from under that apartment, and the next load would crash on what is left of it.
-void KeepComLoaded() {
-  HMODULE pinned = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, L"ole32.dll", &pinned);
+// In a process that has no other use for these two, unloading this DLL would unload them while they are still at work:
+// COM under the apartment that the provider leaves behind, WinHTTP under the threads that finish its closed requests.
+void KeepSystemLibrariesLoaded() {
+  for (const wchar_t* name : {L"ole32.dll", L"winhttp.dll"}) {
+    HMODULE pinned = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &pinned);
+  }
 }
 
 // The first call makes the logger that every later connection shares.
@@ -39,7 +41,6 @@ std::unique_ptr<SystemMetricsCollector> CreateSystemMetricsCollector(Callable tr
 
   auto retriever = std::make_unique<NetworkInformationRetrieverImpl>();
   auto wirelessLan = std::make_unique<WirelessLanProviderImpl>(std::make_unique<WlanApi>(logger));
-  KeepComLoaded();
   auto com = std::make_unique<ComHelperImpl>();
   return std::make_unique<SystemMetricsCollector>(std::make_unique<NetworkTelemetryProviderImpl>(
       std::move(retriever), std::move(wirelessLan), std::move(com), logger));
@@ -61,6 +62,7 @@ EndpointTelemetryDispatcher* Oxel::CreateDispatcher(_OXELVD_WINSTANCE* sendConte
     TRACE_ERROR(10, "no send context for a dispatcher");
     return nullptr;
   }
+  KeepSystemLibrariesLoaded();
   AccumulatorMap accumulators;
   for (const int key :
        {kBytesReceived, kBytesSent, kCpuPrivilegedTime, kCpuProcessorTime, kCpuUserTime, kRamUsage, kGpuUsage}) {

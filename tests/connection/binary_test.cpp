@@ -36,4 +36,12 @@ TEST_F(Binary, ImportsOnlyWhatWindowsShips) {
                                            "oleaut32.dll", "pdh.dll", "winhttp.dll", "ws2_32.dll")));
 }
 
+TEST(BinaryInAHost, ExceptionsWorkInAHostThatHasTheCompilersSharedRuntime) {
+  ASSERT_TRUE(LoadLibraryA(SHARED_THREAD_RUNTIME) && LoadLibraryA(SHARED_RUNTIME));
+  sim::Simulation world;
+  const sim::TraceController& traces = world.EnableTracing();
+  world.Connect(4);
+  EXPECT_THAT(traces.Texts("error"), Contains(HasSubstr("Failed to read registry key")));
+}
+
 }  // namespace

@@ -32,6 +32,13 @@ void ConnectionTest::ConnectQuietly(uint8_t version) {
   if (traces) traces->Clear();
 }
 
+void ConnectionTest::EnterState(int state, uint8_t version) {
+  if (state >= 2) engine.Deliver(Hgm::Capabilities(version));
+  if (state >= 3) engine.Poll();
+  if (state >= 4) engine.Deliver(Hgm::Confirmation(version));
+  if (state >= 5) engine.Deliver(Hgm::Settings({{Hgm::kOwnPing, 1}}));
+}
+
 Bytes ConnectionTest::TakeBytes() {
   Bytes bytes;
   for (const sim::Packet& packet : hgm.TakePackets()) bytes = bytes + packet.bytes;

@@ -32,6 +32,9 @@ class ConnectionTest : public testing::Test, public sim::Simulation {
   // Connects, and gets the start-up packet and everything before it out of the way.
   void ConnectQuietly(uint8_t version);
 
+  // Takes a freshly opened instance to one of its five states.
+  void EnterState(int state, uint8_t version);
+
   // Everything that the HGM has received since the last time.
   Bytes TakeBytes();
   // The same by packet, as "name: fields".

@@ -21,14 +21,10 @@ class Handshake : public ConnectionTest {
                         [](auto original, auto, auto... rest) { return original("192.0.2.9", rest...); }));
   }
 
-  // Takes the instance to one of its five states.
   void Reach(int state) {
     if (engine.LiveBlocks() != 0) Close();
     ASSERT_EQ(Open(), 0u);
-    if (state >= 2) engine.Deliver(Hgm::Capabilities(3));
-    if (state >= 3) engine.Poll();
-    if (state >= 4) engine.Deliver(Hgm::Confirmation(3));
-    if (state >= 5) engine.Deliver(Hgm::Settings({{Hgm::kOwnPing, 1}}));
+    EnterState(state, 3);
     hgm.TakePackets();
   }
 
@@ -77,6 +73,15 @@ TEST_F(Handshake, TheFirstVersionOfTheConfirmationCountsAndEndsTheWalk) {
   engine.SendJson(1, "{}");
   EXPECT_THAT(TakeMessageTexts(), Contains("{}"));
   EXPECT_EQ(engine.Poll(), 0u);
+}
+
+TEST_F(Handshake, AConfirmationWithoutAVersionKeepsTheAnnouncedOne) {
+  Open();
+  EnterState(3, 4);
+  engine.Deliver(Hex("0C 00 02 00  08 00 01 00  04 00 09 00"));
+  engine.SendJson(1, "{}");
+  EXPECT_THAT(TakeMessageTexts(), Contains("{}"));
+  EXPECT_TRUE(engine.HasRoundTripCallback());
 }
 
 TEST_F(Handshake, AFailedAnswerIsTriedAgainAndThePollReportsTheReconnectionQuery) {

@@ -56,4 +56,10 @@ TEST_F(JsonMessage, ARefusedPacketEndsIt) {
   EXPECT_THAT(TakePackets(), ElementsAre("first chunk: type 1, 300 bytes of 700"));
 }
 
+TEST_F(JsonMessage, OneFromWithinTheSendProcedureIsRefusedRatherThanAwaited) {
+  During("send", [&] { engine.SendJson(4, "{}"); });
+  engine.SendJson(1, TextOfLength(700));
+  EXPECT_THAT(TakeMessageTexts(), ElementsAre(TextOfLength(700)));
+}
+
 }  // namespace

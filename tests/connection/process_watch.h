@@ -5,6 +5,8 @@
 #include <process.h>
 
 #include <mutex>
+#include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "sim/import_replacement.h"
@@ -42,12 +44,15 @@ class ProcessWatch {
     return handles.size();
   }
 
-  // Waits for the end of all that have been started so far.
-  void AwaitEnd() {
+  // Waits for the end of all that have been started so far, but for the `earlier` ones that Running counted.
+  void AwaitEnd(size_t earlier = 0) {
     std::unique_lock lock(monitor);
-    const std::vector<HANDLE> started = handles;
+    const std::vector<HANDLE> started(handles.begin() + earlier, handles.end());
     lock.unlock();
-    for (HANDLE handle : started) WaitForSingleObject(handle, sim::Monitor::kPatienceMs);
+    for (HANDLE handle : started) {
+      if (WaitForSingleObject(handle, sim::Monitor::kPatienceMs) != WAIT_OBJECT_0)
+        throw std::runtime_error("a thread or a child process hangs");
+    }
   }
 
   sim::Signal children;

@@ -97,9 +97,9 @@ TEST_F(RoundTrip, AStalledLinkReadsAsTheLongestTimeAndVersionOneGetsNoValues) {
 TEST_F(RoundTrip, OnlyOutstandingPingsAmongTheLastFourCount) {
   Start(2);
   for (int i = 0; i < 6; ++i) NextPing();
+  Complete(2, 10);
   engine.Deliver(Hgm::PingEcho(6));
   Complete(6, 10);
-  Complete(2, 10);
   EXPECT_EQ(NextPing(), Hex("05 00 05 00 07"));
 
   Complete(7, 10);
@@ -128,6 +128,28 @@ TEST_F(RoundTrip, ACallbackAfterCloseTouchesNothing) {
   engine.AutoReconnect();
   ConnectQuietly(3);
   EXPECT_EQ(engine.Poll(), 21u);
+}
+
+TEST_F(RoundTrip, APingThatIsBackBeforeItsWriteHasReturnedIsMeasured) {
+  Start(1);
+  During("flush", [&] { Complete(1, 3); });
+  NextPing();
+  EXPECT_EQ(NextPing(), Hex("05 00 05 00 02  09 00 07 00  03 00 00 00 01"));
+}
+
+TEST_F(RoundTrip, ADeadlineJustBeforeTheWrapIsDueJustAfterIt) {
+  engine.tick = 0xFFFF'FFF0 - 30'000;
+  Start();
+  engine.tick += 100;
+  EXPECT_EQ(NextPing(), Hex("05 00 05 00 01"));
+}
+
+TEST_F(RoundTrip, ASettingOfAnUnknownTypeIsSkipped) {
+  ConnectQuietly(3);
+  engine.Deliver(
+      Hex("1F 00 03 00  08 00 03 00  05 00 05 00 01  0C 00 FF 00 00 00 00 00 00 00 00 00  06 00 00 00 1E 00"));
+  EXPECT_EQ(engine.Poll(), 21u);
+  EXPECT_EQ(NextPing(), Hex("05 00 05 00 01"));
 }
 
 }  // namespace

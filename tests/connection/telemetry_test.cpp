@@ -241,4 +241,16 @@ TEST_F(Telemetry, TheLibrarysLogTextsAreTraceMessages11And12) {
                                  "12 Freeing wlanapi.dll."));
 }
 
+TEST_F(Telemetry, TheInventoryListsTeamsZoomAndWebexInThatOrder) {
+  sim::RegistryKey webex(HKEY_CURRENT_USER, LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\A)");
+  sim::RegistryKey teams(HKEY_CURRENT_USER, LR"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\B)");
+  webex.SetText(L"DisplayName", L"Webex VDI Plugin Installer Engine");
+  teams.SetText(L"DisplayName", L"Microsoft Teams VDI Varnel plugin");
+  for (sim::RegistryKey* plugin : {&webex, &teams}) plugin->SetText(L"DisplayVersion", L"1");
+  Connect(4);
+  SetInterval(1000);
+  clock.Advance(61);
+  EXPECT_THAT(hgm.AwaitMessage(kPlugins), testing::ContainsRegex("\"Microsoft Teams\".*\"Zoom\".*\"Cisco Webex\""));
+}
+
 }  // namespace

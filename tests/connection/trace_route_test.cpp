@@ -68,8 +68,7 @@ TEST_F(TraceRoute, AFaultyRequestBecomesTheStickyError) {
     engine.Deliver(Hex(request));
     EXPECT_EQ(engine.Poll(), result) << request;
   }
-  Close();
-  EXPECT_EQ(engine.decisionQueries.Count(), 0u);
+  EXPECT_THAT(traces->Texts("entry"), Not(Contains("entering handleTraceRouteMetric")));
 }
 
 TEST_F(TraceRoute, NothingButAnApprovalStartsAnything) {
@@ -101,7 +100,7 @@ TEST_F(TraceRoute, TheAddressIsAlwaysExactlyOneArgument) {
 }
 
 TEST_F(TraceRoute, WithoutAChildTheReportIsEmpty) {
-  for (const char* address : {"", "-d", "/?"}) EXPECT_EQ(HopsTo(address), "");
+  for (const char* address : {"", "-d", "/?", "\xC3\x95\" -d x"}) EXPECT_EQ(HopsTo(address), "");
   const auto fail = [](auto...) { return FALSE; };
   for (const auto& breakOneCall : std::initializer_list<std::function<sim::ImportReplacement()>>{
            [&] { return REPLACE_IMPORT(dll, CreatePipe, fail); },
@@ -110,7 +109,7 @@ TEST_F(TraceRoute, WithoutAChildTheReportIsEmpty) {
     const auto broken = breakOneCall();
     EXPECT_EQ(HopsTo("192.0.2.1"), "");
   }
-  EXPECT_EQ(traces->Texts("error").size(), 6u);
+  EXPECT_EQ(traces->Texts("error").size(), 7u);
   EXPECT_EQ(watch->children.Count(), 0u);
 }
 
@@ -150,16 +149,15 @@ TEST_F(TraceRoute, TimesOutAfterFiveMinutesAndCloseEndsWhatIsLeft) {
   EXPECT_EQ(watch->Running(), 3u);
 }
 
-TEST_F(TraceRoute, CloseEndsOverlappingRunsUnreported) {
+TEST_F(TraceRoute, CloseEndsOverlappingRuns) {
   engine.peerAddress = "stall.example";
   for (int i = 0; i < 3; ++i) engine.Decide(2, 1);
   watch->children.Await(3);
   engine.peerAddress = "192.0.2.1";
   engine.Decide(2, 1);
   EXPECT_THAT(hgm.AwaitMessage(6), HasSubstr("198.51.100.7"));
-  hgm.TakePackets();
   Close();
-  EXPECT_THAT(TakePackets(), IsEmpty());
+  EXPECT_THAT(traces->Texts("info"), Contains(HasSubstr("giving up")).Times(3));
 }
 
 TEST_F(TraceRoute, CloseEndsARunWhosePipeSomeoneElseHoldsOpen) {
@@ -182,9 +180,10 @@ TEST_F(TraceRoute, TheDecisionMayComeFromWithinTheQuery) {
 
 TEST_F(TraceRoute, CloseWaitsForAnOpenQueryWhoseLateApprovalStartsNothing) {
   sim::Signal asking, closeIsWaiting;
-  Keep(REPLACE_IMPORT(dll, UnregisterWaitEx, [&closeIsWaiting](auto original, auto... arguments) {
+  Keep(REPLACE_IMPORT(dll, UnregisterWaitEx, [&closeIsWaiting](auto original, HANDLE wait, HANDLE completion) {
+    EXPECT_EQ(completion, INVALID_HANDLE_VALUE);
     closeIsWaiting.Raise();
-    return original(arguments...);
+    return original(wait, completion);
   }));
   During("query 123", [&] {
     asking.Raise();
@@ -201,13 +200,72 @@ TEST_F(TraceRoute, CloseWaitsForAnOpenQueryWhoseLateApprovalStartsNothing) {
 TEST_F(TraceRoute, WithoutAStopEventARunEndsUnreported) {
   Close();
   ConnectQuietly(4);
-  watch.reset();
-  watch.emplace(dll);
+  const size_t telemetryWorkers = watch->Running();
   engine.peerAddress = "stall.example";
   engine.Decide(2, 1);
-  watch->AwaitEnd();
-  EXPECT_EQ(watch->Running(), 0u);
+  watch->AwaitEnd(telemetryWorkers);
+  EXPECT_EQ(watch->Running(), telemetryWorkers);
   EXPECT_THAT(TakePackets(), IsEmpty());
+}
+
+TEST_F(TraceRoute, TheChildIsHiddenAndInheritsOnlyThePipesWriteEnd) {
+  HANDLE ends[2]{};
+  Keep(REPLACE_IMPORT(dll, CreatePipe, [&ends](auto original, HANDLE* readEnd, HANDLE* writeEnd, auto... rest) {
+    const BOOL result = original(readEnd, writeEnd, rest...);
+    ends[0] = *readEnd;
+    ends[1] = *writeEnd;
+    return result;
+  }));
+  Keep(REPLACE_IMPORT(
+      dll, CreateProcessA,
+      [&ends](auto, const char* program, char* commandLine, auto, auto, BOOL inherit, DWORD flags, auto, auto,
+              STARTUPINFOA* startup, auto) {
+        EXPECT_STREQ(commandLine, R"(C:\Windows\System32\tracert.exe /w 2000 192.0.2.1)");
+        EXPECT_TRUE(!program && inherit && flags == 0 && startup->dwFlags == 0x101 && startup->wShowWindow == SW_HIDE);
+        EXPECT_TRUE(!startup->hStdInput && startup->hStdOutput == ends[1] && startup->hStdError == ends[1]);
+        DWORD readEndFlags = 0;
+        EXPECT_TRUE(GetHandleInformation(ends[0], &readEndFlags) && readEndFlags == 0);
+        return FALSE;
+      }));
+  HopsTo("192.0.2.1");
+  EXPECT_THAT(traces->Texts("error"), ElementsAre(HasSubstr("cannot start the trace-route program")));
+}
+
+TEST_F(TraceRoute, ARunThatFinishesAfterItsTimeOutSendsNothingMore) {
+  Keep(REPLACE_IMPORT(dll, WaitForMultipleObjects, [](auto original, DWORD count, auto handles, BOOL all, DWORD limit) {
+    return limit == 300'000 ? DWORD{WAIT_TIMEOUT} : original(count, handles, all, limit);
+  }));
+  engine.Decide(2, 1);
+  watch->AwaitEnd();
+  EXPECT_EQ(watch->children.Count(), 1u);
+  EXPECT_THAT(TakeMessageTexts(), ElementsAre(R"({"PLN.userDecision":"TimedOut"})"));
+}
+
+TEST_F(TraceRoute, WithoutAThreadThereIsNoMessage) {
+  for (const int threads : {0, 1}) {
+    const auto scarce = REPLACE_IMPORT(dll, CreateThread, [left = threads](auto original, auto... arguments) mutable {
+      return left-- > 0 ? original(arguments...) : nullptr;
+    });
+    engine.Decide(2, 1);
+    watch->AwaitEnd();
+  }
+  EXPECT_THAT(TakeCalls(), ElementsAre("query 120"));
+}
+
+TEST_F(TraceRoute, AnArmingThatFailsIsTracedAndTheConnectionGoesOn) {
+  Close();
+  const auto noWait = REPLACE_IMPORT(dll, RegisterWaitForSingleObject, [](auto...) { return FALSE; });
+  Connect(5);
+  Close();
+  const auto noEvents = REPLACE_IMPORT(dll, CreateEventW, [](auto...) { return HANDLE{}; });
+  Connect(5);
+  engine.Deliver(Hgm::TraceRouteRequest());
+  EXPECT_EQ(engine.Poll(), 0u);
+  EXPECT_EQ(Close(), 0u);
+  EXPECT_EQ(clock.SkippedPauses(), 2u);
+  EXPECT_THAT(traces->Texts("error"),
+              testing::IsSupersetOf({HasSubstr("cannot wait for the trigger"), HasSubstr("cannot create the trigger"),
+                                     HasSubstr("cannot create the stop event")}));
 }
 
 }  // namespace

@@ -21,8 +21,9 @@ TEST(Trace, LevelAndFlagsDecideWhatIsWritten) {
     EXPECT_EQ(Trace::IsEnabled(Trace::kError), c.error);
     EXPECT_EQ(Trace::IsEnabled(Trace::kInformation), c.information);
     EXPECT_EQ(Trace::IsEnabled(Trace::kEntryExit), c.entry);
+    traces.Disable();
+    EXPECT_FALSE(Trace::IsEnabled(0xFFF));
   }
-  EXPECT_FALSE(Trace::IsEnabled(Trace::kError));
 }
 
 TEST(Trace, ArgumentsTravelAsFourBytesOrAsTextWithItsNul) {

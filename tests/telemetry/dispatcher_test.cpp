@@ -12,6 +12,7 @@
 
 #include "sim/clock.h"
 #include "sim/performance_counters.h"
+#include "sim/registry_key.h"
 #include "telemetry/dispatcher_factory.h"
 #include "telemetry/http/network_utils.h"
 #include "telemetry/plugins/plugin_manager.h"
@@ -45,15 +46,25 @@ struct FailingScan : PluginManagerBase {
   void fetchPluginManagerVersions() override { throw std::runtime_error("no scan today"); }
 };
 
-// Serial: no other test may have set the hosts.
+struct ProbeCounter : NetworkUtils {
+  ProbeCounter() : NetworkUtils(60) {}
+  bool MakeApiCall(const wchar_t*, const wchar_t*, const wchar_t*, const std::vector<const wchar_t*>&, uint16_t, bool,
+                   uint64_t*, std::string*) override {
+    ++probes;
+    return false;
+  }
+  static inline std::atomic<int> probes = 0;  // the monitor outlives this part of the object
+};
 class DispatcherSerial : public testing::Test {
  protected:
   DispatcherSerial() {
+    settings.SetText(L"PlugInDownloadHost", L"localhost");
+    networkUtils = new ProbeCounter;
     AccumulatorMap accumulators;
     for (int key = 0; key <= 6; ++key) accumulators[key] = std::make_unique<MetricAccumulator>();
     dispatcher.emplace(&sendContext, std::move(accumulators),
                        std::make_unique<SystemMetricsCollector>(std::unique_ptr<FixedNetwork>(network)),
-                       std::make_unique<NetworkUtils>(60), std::make_shared<FailingScan>());
+                       std::unique_ptr<NetworkUtils>(networkUtils), std::make_shared<FailingScan>());
   }
   ~DispatcherSerial() override { clock.RunFree(); }
 
@@ -61,7 +72,9 @@ class DispatcherSerial : public testing::Test {
   sim::PerformanceCounters counters{sim::ThisProgram()};
   sim::Clock clock{sim::ThisProgram()};
   _OXELVD_WINSTANCE sendContext;
+  sim::RegistryKey settings{HKEY_LOCAL_MACHINE, LR"(SOFTWARE\Varnel\Oxel)"};
   FixedNetwork* network = new FixedNetwork;
+  NetworkUtils* networkUtils;
   std::optional<EndpointTelemetryDispatcher> dispatcher;
 };
 
@@ -99,12 +112,27 @@ TEST_F(DispatcherSerial, ARepeatedStartReplacesTheWorkerButNotTheMonitor) {
     return original(arguments...);
   });
   sendContext.locationFlag = 1;
+  networkUtils->SetLatencyInterval(0);
   clock.RunFree();
   dispatcher->Start();
   dispatcher->Start();
   EXPECT_THAT(traces.Infos(), Contains("the worker has stopped").Times(1));
   dispatcher.reset();
   EXPECT_EQ(threads, 5);  // two workers, two registry threads, one monitor
+}
+
+TEST_F(DispatcherSerial, TheWorkerHandsTheProbeIntervalToTheMonitor) {
+  sendContext.metricsInterval = 1000;
+  sendContext.probeInterval = 7;
+  clock.RunFree();
+  dispatcher->Run({});
+
+  clock.Hold();
+  ProbeCounter::probes = 0;
+  networkUtils->StartMonitor();
+  clock.Advance(14);
+  EXPECT_EQ(ProbeCounter::probes, 3);
+  networkUtils->SetLatencyInterval(0);
 }
 
 TEST(DispatcherFactory, NeedsASendContext) { EXPECT_EQ(Oxel::CreateDispatcher(nullptr), nullptr); }

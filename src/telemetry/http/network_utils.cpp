@@ -19,7 +19,9 @@ constexpr wchar_t kKeyHeaderStart[] = L"x-functions-key: ";
 
 constexpr DWORD kUpToNul = static_cast<DWORD>(-1);
 constexpr int kPhaseTimeoutMs = 2000;
+// The time-outs bound each read only, and close waits for the whole body.
 constexpr size_t kMaximumBodySize = 1024 * 1024;
+constexpr uint64_t kBodyTimeoutMs = 10'000;
 constexpr int64_t kMillisecondsPerSecond = 1000;
 
 constexpr DWORD kTickMs = 1000;
@@ -29,6 +31,22 @@ struct InternetCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using UniqueInternetHandle = UniqueResource<HINTERNET, InternetCloser>;
+
+// A request's status callback, for a scope. After a time-out WinHTTP may report on a request even when its handle has
+// been closed, and by then the callback's context, or this DLL, can be gone.
+class StatusCallbackScope {
+ public:
+  StatusCallbackScope(HINTERNET request, WINHTTP_STATUS_CALLBACK callback, DWORD notifications)
+      : request(request), notifications(notifications) {
+    WinHttpSetStatusCallback(request, callback, notifications, 0);
+  }
+  StatusCallbackScope(const StatusCallbackScope&) = delete;
+  ~StatusCallbackScope() { WinHttpSetStatusCallback(request, nullptr, notifications, 0); }
+
+ private:
+  HINTERNET request;
+  DWORD notifications;
+};
 
 // The callback context of one measuring request.
 struct Measurement {
@@ -97,12 +115,9 @@ bool NetworkUtils::MakeApiCall(const wchar_t* host, const wchar_t* path, const w
     TRACE_ERROR(16, "cannot set the time-outs: error {u}", GetLastError());
     return false;
   }
-  if (measure) {
-    WinHttpSetStatusCallback(request.get(), OnLatencyStatusCallback,
-                             WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE, 0);
-  } else {
-    WinHttpSetStatusCallback(request.get(), StatusCallbackInvoker, WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS, 0);
-  }
+  constexpr DWORD kTimingNotifications = WINHTTP_CALLBACK_FLAG_SEND_REQUEST | WINHTTP_CALLBACK_FLAG_RECEIVE_RESPONSE;
+  const StatusCallbackScope callback(request.get(), measure ? OnLatencyStatusCallback : StatusCallbackInvoker,
+                                     measure ? kTimingNotifications : WINHTTP_CALLBACK_FLAG_ALL_NOTIFICATIONS);
 
   const DWORD_PTR context = measure ? reinterpret_cast<DWORD_PTR>(&measurement) : 0;
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, context)) {
@@ -175,13 +190,17 @@ uint32_t NetworkUtils::GetStatusCode(HINTERNET request) {
 
 std::optional<std::string> NetworkUtils::ReadResponseBody(HINTERNET request) {
   std::string body;
-  for (;;) {
+  for (const uint64_t deadline = GetTickCount64() + kBodyTimeoutMs;;) {
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(request, &available)) {
       TRACE_INFO(26, "cannot ask for more of the body: error {u}", GetLastError());
       return std::nullopt;
     }
     if (available == 0) return body;
+    if (GetTickCount64() > deadline) {
+      TRACE_INFO(36, "the body is not complete after {} ms", kBodyTimeoutMs);
+      return std::nullopt;
+    }
     if (available > kMaximumBodySize - body.size()) {
       TRACE_INFO(27, "the body is longer than {u} bytes", kMaximumBodySize);
       return std::nullopt;

@@ -97,6 +97,7 @@ class HttpsRequestSerial : public testing::Test {
 TEST_F(HttpsRequestSerial, FetchesAddressLocationAndLatency) {
   EXPECT_EQ(utils.FetchPublicIp(), "203.0.113.7");
   EXPECT_THAT(utils.FetchLocation(), FieldsAre("Switzerland", "Z\xC3\xBCrich", "Example Networks", "203.0.113.7"));
+  server.SetAnswer(server.kProbePath, {.delayMs = 500});
   EXPECT_NE(utils.MeasureBeaconLatency(), 0u);
   EXPECT_THAT(trace.Records(), IsEmpty());
 
@@ -227,6 +228,19 @@ TEST_F(HttpsRequestSerial, BodyMayBeOneMebibyteAndNoMore) {
   EXPECT_THAT(trace.Errors(), ElementsAre(kNoBody));
 }
 
+TEST_F(HttpsRequestSerial, BodyThatTricklesInForMoreThanTenSecondsIsNoBody) {
+  const auto oneByteAtATime =
+      REPLACE_IMPORT(ThisProgram(), WinHttpQueryDataAvailable, [](auto original, HINTERNET request, DWORD* available) {
+        const BOOL result = original(request, available);
+        *available = std::min<DWORD>(*available, 1);
+        return result;
+      });
+  const auto aSecondEach =
+      REPLACE_IMPORT(ThisProgram(), GetTickCount64, [now = 0ULL](auto) mutable { return now += 1000; });
+  EXPECT_EQ(Get({.body = "0123456789"}), "0123456789");
+  EXPECT_EQ(Get({.body = "0123456789A"}), std::nullopt);
+}
+
 TEST_F(HttpsRequestSerial, EachFailingStepIsTracedAndEndsTheCall) {
   const struct {
     std::function<ImportReplacement()> fault;
@@ -309,14 +323,17 @@ TEST_F(HttpsRequestSerial, LatencyIsTheCountsBetweenSendingAndTheAnswer) {
 
 // Wine sends neither of these notifications to a synchronous request.
 TEST_F(HttpsRequestSerial, StatusCallbackTracesFailuresAndLetsNoExceptionOut) {
-  WINHTTP_STATUS_CALLBACK callback = nullptr;
+  std::vector<WINHTTP_STATUS_CALLBACK> callbacks;
   const auto watch = REPLACE_IMPORT(ThisProgram(), WinHttpSetStatusCallback,
                                     [&](auto original, auto request, auto installed, DWORD mask, auto reserved) {
                                       EXPECT_EQ(mask, 0xFFFFFFFF);
-                                      callback = installed;
+                                      callbacks.push_back(installed);
                                       return original(request, installed, mask, reserved);
                                     });
   ASSERT_EQ(Get({}), "");
+
+  ASSERT_THAT(callbacks, ElementsAre(testing::NotNull(), nullptr));
+  const WINHTTP_STATUS_CALLBACK callback = callbacks.front();
 
   DWORD flags = 0x6;
   callback(nullptr, 0, 0x10000, &flags, sizeof flags);

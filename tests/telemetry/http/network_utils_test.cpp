@@ -63,7 +63,7 @@ class NetworkUtilsSerial : public testing::Test {
 
   void TearDown() override {
     if (!utils) return;
-    utils->SetLatencyInterval(0);
+    servers.onRequest = [](auto&) {};
     AllowTicks(kUnlimited);
     utils.reset();
   }

@@ -38,6 +38,7 @@ TEST_F(RealNetwork, AThreadThatNeverStartedComFindsTheConnectedAdapter) {
   std::thread([&] {
     type = provider.GetInterfaceTypeName();
     speed = provider.GetAdapterSpeed();
+    EXPECT_TRUE(provider.GetAdapterWbemEnumerator(MakeBstr(L"SELECT * FROM Win32_NetworkAdapter").get()));
   }).join();
 
   if (type) {

@@ -56,6 +56,8 @@ bool MayPing(DriverInstance& instance) {
 void RoundTripCallback(DriverInstance* instance, uint8_t sequence, uint32_t first, uint32_t second, uint32_t third,
                        uint32_t fourth, uint32_t fifth) {
   TRACE_INFO(12, "ping {u} is back: {u} {u} {u} {u} {u}", sequence, first, second, third, fourth, fifth);
+  // Read before the lock is taken: the engine may have a lock of its own, which it holds while it polls.
+  const uint32_t now = EngineSystem().millisecondTick();
   std::lock_guard lock(g_instanceLock);
   if (!IsInstanceOpen(instance)) {
     TRACE_ERROR(13, "a round trip for {x}, which is no open instance", instance);
@@ -63,9 +65,11 @@ void RoundTripCallback(DriverInstance* instance, uint8_t sequence, uint32_t firs
   }
   uint32_t& sendTime = SendTimeOf(*instance, sequence);
   const uint8_t age = instance->pingSequence - sequence;
+  // The answer to a ping can be here before poll has stamped that ping as sent.
+  if (age == 0 && instance->unstampedPingTime) sendTime = *instance->unstampedPingTime;
   if (age > instance->pingSendTimes.size() || sendTime == kEmptySlot) return;
 
-  instance->roundTrip = std::min<uint32_t>(EngineSystem().millisecondTick() - sendTime, UINT16_MAX);
+  instance->roundTrip = std::min<uint32_t>(now - sendTime, UINT16_MAX);
   instance->roundTripSequence = sequence;
   instance->engineValues = {second, first, third, fourth, fifth};
   instance->roundTripGathered = false;
@@ -127,6 +131,8 @@ uint32_t SchedulePing(DriverRecord* driver, uint8_t* out, uint16_t room, uint16_
   if (!packet.U8(instance.pingSequence).Ok()) return kBufferTooSmall;
   TRACE_INFO(20, "sending ping {u}", instance.pingSequence);
   *written = packet.Finish();
+  std::lock_guard lock(g_instanceLock);
+  instance.unstampedPingTime = now;
   return kSuccess;
 }
 
@@ -134,6 +140,7 @@ void StampPingSent(DriverInstance* instance, uint32_t now) {
   {
     std::lock_guard lock(g_instanceLock);
     SendTimeOf(*instance, instance->pingSequence++) = now;
+    instance->unstampedPingTime.reset();
   }
   ComputeNextPingDeadline(instance, now);
 }

@@ -17,9 +17,10 @@ bool ReadFolder(HKEY key, const char* name, char* folder, uint32_t size) {
   const LSTATUS status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(folder), &bytes);
   const bool isText = status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ);
 
-  // The registry does not promise a NUL. An empty folder would make the paths built on it relative.
+  // The registry does not promise a NUL. A folder that is empty, or begins with a variable (none is expanded), would
+  // make the paths built on it relative.
   const size_t length = isText ? strnlen(folder, bytes) : 0;
-  const bool usable = length != 0 && length < size;
+  const bool usable = length != 0 && length < size && folder[0] != '%';
   folder[usable ? length : 0] = '\0';
   return usable;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "drivers/vd/vdoxel/dll/engine/driver_record.h"
 #include "drivers/vd/vdoxel/dll/engine/launch_record.h"
@@ -52,8 +53,9 @@ struct DriverInstance {
 
   uint16_t pingInterval;  // seconds; 0 is off
   uint32_t ownPing;
-  std::array<uint32_t, 4> pingSendTimes;  // g_instanceLock
-  uint8_t pingSequence;                   // written under g_instanceLock
+  std::array<uint32_t, 4> pingSendTimes;      // g_instanceLock
+  std::optional<uint32_t> unstampedPingTime;  // g_instanceLock
+  uint8_t pingSequence;                       // written under g_instanceLock
   uint32_t pingDeadline;
   uint32_t pingAnswerTraced;
 

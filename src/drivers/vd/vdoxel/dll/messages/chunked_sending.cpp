@@ -23,6 +23,20 @@ constexpr int kNotSent = -1;
 constinit std::atomic<_OXELVD_WINSTANCE*> g_sendContext = nullptr;
 constinit std::atomic<void*> g_channelContext = nullptr;
 constinit SrwLock g_sendLock;
+constinit std::atomic<DWORD> g_sendingThread = 0;
+
+// A continuation packet names no message, so one message's packets must not be interleaved with another's.
+class SendTurn {
+ public:
+  SendTurn() { g_sendingThread = GetCurrentThreadId(); }
+  ~SendTurn() { g_sendingThread = 0; }
+
+  // True when the engine's send procedure has called back into the driver. Waiting for a turn would never end.
+  static bool IsThisThreads() { return g_sendingThread == GetCurrentThreadId(); }
+
+ private:
+  std::lock_guard<SrwLock> lock{g_sendLock};
+};
 
 bool IsUtf8(const std::string& text) {
   return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0) > 0;
@@ -54,12 +68,11 @@ bool HasChannelContext() { return g_channelContext != nullptr; }
 void WaitForSendUnderWay() { std::lock_guard lock(g_sendLock); }
 
 bool SendOxelDataString(uint32_t type, const std::string& text) {
-  if (g_sendContext && g_channelContext) {
+  if (g_sendContext && g_channelContext && !SendTurn::IsThisThreads()) {
     TRACE_INFO(12, "{}: type {u}, {u} bytes", __func__, type, text.size());
     try {
-      // A continuation packet names no message, so one message's packets must not be interleaved with another's.
-      // The send context is read again under the lock: that is the reading that close waits for.
-      std::lock_guard lock(g_sendLock);
+      const SendTurn turn;
+      // The send context is read again within the turn: that is the reading that close waits for.
       return SendChunkedData(g_sendContext, type, text) == 0;
     } catch (const std::exception& error) {
       TRACE_ERROR(13, "{}: {}", __func__, error.what());

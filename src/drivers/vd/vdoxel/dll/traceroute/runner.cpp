@@ -1,6 +1,7 @@
 #include "drivers/vd/vdoxel/dll/traceroute/runner.h"
 
 #include <algorithm>
+#include <climits>
 #include <mutex>
 
 #include "platform/trace.h"
@@ -26,9 +27,12 @@ std::string QuoteArgument(const std::string& argument) {
   return quoted.append(backslashes, '\\') + '"';
 }
 
-// No quoting keeps the program from reading such a text as an option.
+// False when no quoting keeps the program from reading an option in it.
 bool IsUsableAddress(const std::string& address) {
-  return !address.empty() && !address.starts_with('-') && !address.starts_with('/');
+  if (address.empty() || address.starts_with('-') || address.starts_with('/')) return false;
+  // In a double-byte code page the backslash that escapes a quote can become the second half of a character.
+  const bool isAscii = std::ranges::all_of(address, [](unsigned char byte) { return byte <= CHAR_MAX; });
+  return isAscii || address.find('"') == std::string::npos;
 }
 
 std::string ReadToEnd(UniqueHandle pipe) {

@@ -4,6 +4,7 @@
 
 #include "drivers/vd/vdoxel/dll/channel/channel_output.h"
 #include "drivers/vd/vdoxel/dll/channel/handshake.h"
+#include "drivers/vd/vdoxel/dll/channel/launch_preparation.h"
 #include "drivers/vd/vdoxel/dll/channel/round_trip.h"
 #include "drivers/vd/vdoxel/dll/channel/startup_metrics.h"
 #include "drivers/vd/vdoxel/dll/messages/chunked_sending.h"
@@ -83,6 +84,14 @@ TEST_F(PacketRoom, AFramedPayloadGetsItsHeader) {
   EXPECT_EQ(WriteFramedPacket(&instance, 8, Room(6), 2), 0u);
   EXPECT_EQ(output, Hex("06 00 08 00 A5 A5"));
   EXPECT_EQ(WriteFramedPacket(&instance, 8, Room(6), 65'532), 1043u);
+}
+
+TEST(ClassifyLauncher, StaysInsideAFieldThatHasNoNul) {
+  const sim::GuardedBlock garbage(sizeof(LaunchRecord));
+  auto* record = reinterpret_cast<LaunchRecord*>(garbage.Contents().data());
+  ClassifyLauncher(record);
+  EXPECT_EQ(record->launchType, LaunchType::Unknown);
+  EXPECT_STREQ(record->launcher, "");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(InstallFolderSerial, TakesOnlyTextsAndTerminatesThemItself) {
   } cases[] = {
       {REG_SZ, "C:\\", "C:\\"},     {REG_SZ, "C:\\abc\\", "C:\\abc\\"}, {REG_SZ, "C:\\abcd\\", "none"},
       {REG_SZ, "", "none"},         {REG_EXPAND_SZ, "C:\\", "C:\\"},    {REG_DWORD, "C:\\a", "none"},
-      {REG_BINARY, "C:\\", "none"},
+      {REG_BINARY, "C:\\", "none"}, {REG_EXPAND_SZ, "%A%\\", "none"},
   };
   for (const auto& value : cases) {
     // Setting or querying a real value may add the NUL that is to be missing here.
