@@ -199,21 +199,24 @@ uint32_t Engine::Set(uint32_t infoClass, std::span<const uint8_t> data) {
   std::optional<GuardedBlock> own;
   const bool canShare = GetCurrentThreadId() == thread && data.size() <= recordBytes.Contents().size();
   GuardedBlock& block = canShare ? recordBytes : own.emplace(data.size());
+  return SetInPlace(infoClass, {block.PlaceAtEnd(data), data.size()});
+}
 
+uint32_t Engine::SetInPlace(uint32_t infoClass, std::span<const uint8_t> data) {
   std::array<uint8_t, 12> record{};
   Put(record, 0, infoClass);
-  Put(record, 4, block.PlaceAtEnd(data));
+  Put(record, 4, data.data());
   Put<uint32_t>(record, 8, data.size());
   uint16_t recordSize = record.size();
   return Call(kSetInformation, Driver(), record.data(), &recordSize);
 }
 
-uint32_t Engine::SendJson(uint32_t type, std::string_view text) {
+Bytes Engine::MessageRecord(uint32_t type, std::string_view text) {
   Bytes data(8 + text.size());
   Put(data, 0, type);
   Put<uint32_t>(data, 4, text.size());
   PutText(data, 8, text);
-  return Set(kMessage, data);
+  return data;
 }
 
 uint32_t Engine::Decide(uint32_t kind, uint32_t approved) {

@@ -67,7 +67,10 @@ class Engine {
   uint32_t Poll() { return Call(kPoll, Driver(), nullptr, nullptr); }
   void Deliver(std::span<const uint8_t> bytes);
   uint32_t Set(uint32_t infoClass, std::span<const uint8_t> data);
-  uint32_t SendJson(uint32_t type, std::string_view text);
+  // Without the copy to a guard page.
+  uint32_t SetInPlace(uint32_t infoClass, std::span<const uint8_t> data);
+  static Bytes MessageRecord(uint32_t type, std::string_view text);
+  uint32_t SendJson(uint32_t type, std::string_view text) { return Set(kMessage, MessageRecord(type, text)); }
   uint32_t Decide(uint32_t kind, uint32_t approved);
   // Uses the callback that was registered last, even when it has been removed since.
   void CompleteRoundTrip(uint8_t sequence, const std::array<uint32_t, 5>& values);

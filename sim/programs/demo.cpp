@@ -187,7 +187,8 @@ constexpr char kEpilogue[] = R"(
 == What was not real
    simulated     the engine, the HGM, "vcsdk.dll", "kpapi.dll" (the session id), the registry values and the plug-in
    stand-ins     the trace-route program; COM's agile reference; the performance counters, whose processor and memory
-                 figures are this machine's while GPU use and link speed are fixed
+                 figures are this machine's while GPU use and link speed are fixed (memory reads 0 where Wine
+                 reports more of it available than installed)
    loopback      address, location and latency came over real TLS from a server on this machine
    unavailable   throughput (Wine lacks the WMI class, so it reads 0) and the Wi-Fi signal)";
 
