@@ -27,8 +27,9 @@ T Get(std::span<const uint8_t> bytes, size_t offset) {
 
 template <typename T>
 void Put(std::span<uint8_t> bytes, size_t offset, T value) {
-  RequireInside(bytes.size(), offset, sizeof(T));
-  std::memcpy(bytes.data() + offset, &value, sizeof(T));
+  const auto source = std::as_bytes(std::span(&value, 1));
+  RequireInside(bytes.size(), offset, source.size());
+  std::memcpy(bytes.data() + offset, source.data(), source.size());
 }
 
 inline void PutText(std::span<uint8_t> bytes, size_t offset, std::string_view text) {
