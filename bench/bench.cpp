@@ -187,7 +187,8 @@ int main() try {
   Closing();
   Size();
   if (std::getenv("EMULATED_PROCESSOR"))
-    std::puts("\nThe processor was emulated: every time is several times too long.");
+    std::puts(
+        "\nThe processor was emulated: the times are longer than they would be natively, and the ratios may differ.");
   return 0;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "bench: %s\n", error.what());

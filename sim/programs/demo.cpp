@@ -62,7 +62,7 @@ class Demo {
     world.hgm.onMessage = PrintMessage;
     if (!showTraces) return;
     world.EnableTracing().onMessage = [](const sim::TraceRecord& trace) {
-      Print("      . {:<5} {}:{} {}", trace.kind, trace.file, trace.number, trace.text);
+      Print("      . {:<5} {} #{}: {}", trace.kind, trace.file, trace.number, trace.text);
     };
   }
 

@@ -8,6 +8,7 @@ It connects to CONTROL_PORT, where each command and each reply is one line of JS
 import contextlib
 import http.server
 import json
+import os
 import socket
 import ssl
 import subprocess
@@ -66,7 +67,7 @@ def make_identity():
 
 def start_server(identity):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    with tempfile.NamedTemporaryFile("w") as file:
+    with tempfile.NamedTemporaryFile("w", dir=os.environ["WINEPREFIX"]) as file:
         print(identity, file=file, flush=True)
         context.load_cert_chain(file.name)
     server = http.server.ThreadingHTTPServer((LOOPBACK, 0), Handler)
