@@ -21,7 +21,6 @@ namespace {
 constexpr long kStartLimitSeconds = 60;
 constexpr unsigned kProbeDelayMs = 12;
 constexpr size_t kSha1Size = 20;
-constexpr size_t kLargestStoreEntry = 4096;
 
 // Wine reads the "Root" store once in a process, so all its trusted servers must show the same certificate.
 std::string g_trustedIdentity;
@@ -84,17 +83,20 @@ std::unique_ptr<RegistryKey> Trust(const std::vector<BYTE>& encoded) {
       CertCreateCertificateContext(X509_ASN_ENCODING, encoded.data(), encoded.size()), CertFreeCertificateContext);
   BYTE hash[kSha1Size];
   DWORD hashSize = sizeof hash;
-  BYTE blob[kLargestStoreEntry];
-  DWORD blobSize = sizeof blob;
+  // Wine tells the size only when it is given no buffer, and would read anything behind the entry as part of it.
+  DWORD blobSize = 0;
   Require(certificate &&
               CertGetCertificateContextProperty(certificate.get(), CERT_SHA1_HASH_PROP_ID, hash, &hashSize) &&
-              CertSerializeCertificateStoreElement(certificate.get(), 0, blob, &blobSize),
+              CertSerializeCertificateStoreElement(certificate.get(), 0, nullptr, &blobSize),
           "cannot read the certificate");
+  std::vector<BYTE> blob(blobSize);
+  Require(CertSerializeCertificateStoreElement(certificate.get(), 0, blob.data(), &blobSize),
+          "cannot serialise the certificate");
 
   const std::string path =
       fmt::format(R"(SOFTWARE\Microsoft\SystemCertificates\Root\Certificates\{:02X})", fmt::join(hash, ""));
   auto entry = std::make_unique<RegistryKey>(HKEY_LOCAL_MACHINE, std::wstring(path.begin(), path.end()));
-  entry->SetBytes(L"Blob", REG_BINARY, blob, blobSize);
+  entry->SetBytes(L"Blob", REG_BINARY, blob.data(), blobSize);
   return entry;
 }
 
@@ -158,7 +160,8 @@ void HttpsServer::SetAnswer(const std::string& path, const HttpsAnswer& answer) 
                {"cutBeforeHeaders", answer.cut == HttpsAnswer::Cut::BeforeHeaders},
                {"cutInBody", answer.cut == HttpsAnswer::Cut::InBody},
                {"delayMs", answer.delayMs},
-               {"key", answer.requiredKey}});
+               {"key", answer.requiredKey},
+               {"redirectTo", answer.redirectTo}});
 }
 
 std::vector<HttpsRequest> HttpsServer::Requests() {

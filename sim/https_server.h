@@ -19,6 +19,7 @@ struct HttpsAnswer {
   Cut cut = Cut::Never;
   unsigned delayMs = 0;
   std::string requiredKey{};  // when set, a request without this function key gets status 401
+  std::string redirectTo{};   // when set, the "Location" header
 };
 
 struct HttpsRequest {

@@ -39,6 +39,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
         body = answer["body"].encode()
         self.send_response(answer["status"])
+        if answer["redirectTo"]:
+            self.send_header("Location", answer["redirectTo"])
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Connection", "close")
         self.end_headers()
@@ -58,8 +60,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def make_identity():
     """A new key and its self-signed certificate, as one PEM text."""
+    # RSA, because Wine refuses the few ECDSA signatures in which a number begins with a zero byte.
     command = (
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 -subj /CN=localhost "
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
         "-addext subjectAltName=DNS:localhost -keyout -"
     )
     return subprocess.run(command.split(), check=True, capture_output=True, text=True).stdout
