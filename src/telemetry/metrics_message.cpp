@@ -1,8 +1,10 @@
 // The body of the endpoint-metrics message.
 
-#include <chrono>
+#include <windows.h>
+
 #include <exception>
 
+#include "platform/file_time.h"
 #include "platform/json_document.h"
 #include "platform/trace.h"
 #include "telemetry/dispatcher.h"
@@ -12,6 +14,7 @@
 namespace {
 
 constexpr int64_t kNoSignal = -1;
+constexpr int64_t kMillisecondsPerSecond = 1000;
 
 constexpr struct {
   AccumulatorKey accumulator;
@@ -76,6 +79,8 @@ std::string EndpointTelemetryDispatcher::BuildMetricsJson() {
 }
 
 int64_t GetUnixTimestamp() {
-  using namespace std::chrono;
-  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+  // Not std::chrono::system_clock, which passes through a 32-bit time_t here and turns negative in 2038.
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  return MillisecondsSince1970(now) / kMillisecondsPerSecond;
 }

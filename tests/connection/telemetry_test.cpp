@@ -1,6 +1,8 @@
 #include <objbase.h>
 #include <process.h>
+#include <winhttp.h>
 
+#include <bit>
 #include <ctime>
 
 #include <nlohmann/json.hpp>
@@ -165,6 +167,33 @@ TEST_F(Telemetry, AFullReportHas26KeysAndTheSettingsTakeSomeAway) {
 
   engine.Deliver(Hgm::Settings({{Hgm::kLocation, 0}, {Hgm::kProbeInterval, 0}}));
   EXPECT_EQ(NextReport().size(), 21u);
+}
+
+TEST_F(Telemetry, TheTimestampIsWholeSecondsAlsoAfter2038) {
+  Keep(REPLACE_IMPORT(dll, GetSystemTimeAsFileTime, [](auto, FILETIME* now) {
+    *now = std::bit_cast<FILETIME>(uint64_t{138'534'624'009'999'999});  // 2040-01-01 00:00:00.9999999
+  }));
+  ConnectQuietly(4);
+  EXPECT_EQ(NextReport()["Timestamp"], 2'208'988'800);
+}
+
+TEST_F(Telemetry, CloseDoesNotWaitForASilentServer) {
+  sim::HttpsServer server(dll);
+  // It does answer in the end, so that a wait without a bound fails the test and does not hang it.
+  server.SetAnswer(server.kProbePath, {.delayMs = 60'000});
+  sim::Signal requestSent;
+  const auto watch = REPLACE_IMPORT(dll, WinHttpReceiveResponse, [&](auto original, auto... arguments) {
+    requestSent.Raise();
+    return original(arguments...);
+  });
+  ConnectQuietly(4);
+  SetInterval(1);
+  clock.RunFree();
+  requestSent.Await();
+  EXPECT_EQ(Close(), 0u);
+  // WinHTTP's code for a time-out, or Winsock's, which Wine passes on.
+  EXPECT_THAT(traces->Texts("error"), Contains(testing::AnyOf("cannot receive the response: error 12002",
+                                                              "cannot receive the response: error 10060")));
 }
 
 TEST_F(Telemetry, TheInventoryGoesOutAtFirstOnChangeAndEvery300Passes) {

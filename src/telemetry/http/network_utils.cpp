@@ -1,7 +1,9 @@
 #include "telemetry/http/network_utils.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "platform/handles.h"
@@ -31,6 +33,12 @@ struct InternetCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using UniqueInternetHandle = UniqueResource<HINTERNET, InternetCloser>;
+
+bool SetOption(HINTERNET request, DWORD option, DWORD value) {
+  return WinHttpSetOption(request, option, &value, sizeof value);
+}
+
+bool IsKeyHeader(std::wstring_view header) { return header.starts_with(kKeyHeaderStart); }
 
 // A request's status callback, for a scope. After a time-out WinHTTP may report on a request even when its handle has
 // been closed, and by then the callback's context, or this DLL, can be gone.
@@ -111,7 +119,15 @@ bool NetworkUtils::MakeApiCall(const wchar_t* host, const wchar_t* path, const w
       return false;
     }
   }
-  if (!WinHttpSetTimeouts(request.get(), kPhaseTimeoutMs, kPhaseTimeoutMs, kPhaseTimeoutMs, kPhaseTimeoutMs)) {
+  // WinHTTP would repeat the key to whatever host a redirect names.
+  if (std::ranges::any_of(headers, IsKeyHeader) &&
+      !SetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_REDIRECTS)) {
+    TRACE_ERROR(37, "cannot switch redirects off: error {u}", GetLastError());
+    return false;
+  }
+  // None of the four time-outs covers the wait for the response headers.
+  if (!WinHttpSetTimeouts(request.get(), kPhaseTimeoutMs, kPhaseTimeoutMs, kPhaseTimeoutMs, kPhaseTimeoutMs) ||
+      !SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, kPhaseTimeoutMs)) {
     TRACE_ERROR(16, "cannot set the time-outs: error {u}", GetLastError());
     return false;
   }

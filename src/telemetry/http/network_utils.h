@@ -35,7 +35,8 @@ class NetworkUtils {
   virtual ~NetworkUtils();
 
   // One blocking exchange; true when it was answered with status 200. A measuring one writes milliseconds to `latency`
-  // and reads no body; any other writes the body to `response`, on success only. Never throws.
+  // and reads no body; any other writes the body to `response`, on success only. One that carries the function key
+  // follows no redirect. Never throws.
   virtual bool MakeApiCall(const wchar_t* host, const wchar_t* path, const wchar_t* verb,
                            const std::vector<const wchar_t*>& headers, uint16_t port, bool measure, uint64_t* latency,
                            std::string* response);

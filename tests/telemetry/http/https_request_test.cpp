@@ -121,8 +121,39 @@ TEST_F(HttpsRequestSerial, UsesTheAutomaticProxyAndTwoSecondsForEachPhase) {
     seen.insert(seen.end(), {ms...});
     return original(request, ms...);
   });
+  const auto options = REPLACE_IMPORT(ThisProgram(), WinHttpSetOption,
+                                      [&](auto original, auto request, DWORD option, void* value, DWORD size) {
+                                        EXPECT_EQ(option, DWORD{WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT});
+                                        seen.push_back(*static_cast<int*>(value));
+                                        return original(request, option, value, size);
+                                      });
   EXPECT_EQ(Get({.body = "x"}), "x");
-  EXPECT_THAT(seen, ElementsAre(4, 2000, 2000, 2000, 2000));
+  EXPECT_THAT(seen, ElementsAre(4, 2000, 2000, 2000, 2000, 2000));
+}
+
+TEST_F(HttpsRequestSerial, OnlyARequestWithoutTheKeyFollowsARedirect) {
+  server.SetAnswer("/moved", {.body = R"({"countryName":"a","cityName":"b","isp":"c","publicIPv4":"d"})"});
+  for (const char* path : {server.kLocationPath, server.kAddressPath}) {
+    server.SetAnswer(path, {.status = 302, .redirectTo = "/moved"});
+  }
+  EXPECT_THAT(utils.FetchLocation(), kUnknownLocation);
+  EXPECT_THAT(trace.Errors(), ElementsAre("the server answered with status 302", kNoLocation));
+  EXPECT_THAT(server.Requests(), ElementsAre(FieldsAre("GET", "/api/locategeo", _)));
+
+  EXPECT_EQ(utils.FetchPublicIp(), "d");
+  server.Settings().SetText(L"LocationServiceFunctionKey", L"");
+  EXPECT_THAT(NetworkUtils(0).FetchLocation(), FieldsAre("a", "b", "c", "d"));
+}
+
+TEST_F(HttpsRequestSerial, TheKeyIsNotSentWhenRedirectsCannotBeSwitchedOff) {
+  const auto refusal =
+      REPLACE_IMPORT(ThisProgram(), WinHttpSetOption, [](auto original, auto request, DWORD option, auto... value) {
+        SetLastError(12004);
+        return option == WINHTTP_OPTION_DISABLE_FEATURE ? FALSE : original(request, option, value...);
+      });
+  EXPECT_THAT(utils.FetchLocation(), kUnknownLocation);
+  EXPECT_THAT(trace.Errors(), ElementsAre("cannot switch redirects off: error 12004", kNoLocation));
+  EXPECT_THAT(server.Requests(), IsEmpty());
 }
 
 TEST_F(HttpsRequestSerial, CertificateForAnotherNameIsRefused) {
@@ -252,6 +283,7 @@ TEST_F(HttpsRequestSerial, EachFailingStepIsTracedAndEndsTheCall) {
       {FAILING(WinHttpOpenRequest), {"cannot open a request: error 12004"}},
       {FAILING(WinHttpAddRequestHeaders), {"cannot add a header: error 12004"}},
       {FAILING(WinHttpSetTimeouts), {"cannot set the time-outs: error 12004"}},
+      {FAILING(WinHttpSetOption), {"cannot set the time-outs: error 12004"}},
       {FAILING(WinHttpSendRequest), {"cannot send the request: error 12004"}},
       {FAILING(WinHttpQueryHeaders), {"the server answered with status 0"}},
       {FAILING(WinHttpQueryDataAvailable), {kNoBody}, {"cannot ask for more of the body: error 12004"}},

@@ -10,6 +10,7 @@
 #include "drivers/vd/vdoxel/dll/engine/libraries.h"
 #include "drivers/vd/vdoxel/dll/engine/result_codes.h"
 #include "drivers/vd/vdoxel/dll/wire/packet.h"
+#include "platform/file_time.h"
 #include "platform/trace.h"
 
 namespace {
@@ -45,12 +46,9 @@ bool IsTerminated(const char (&text)[Size]) {
 
 // Milliseconds since 1970; 0 when unknown.
 uint64_t ProcessCreationTime() {
-  constexpr uint64_t kUnitsPerMillisecond = 10'000;
-  constexpr uint64_t kMillisecondsFrom1601To1970 = 11'644'473'600'000;
   FILETIME created, exited, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-  const uint64_t units = uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime;
-  return units / kUnitsPerMillisecond - kMillisecondsFrom1601To1970;
+  return MillisecondsSince1970(created);
 }
 
 uint32_t FillRecord(DriverRecord* driver, StartupRecordKind kind, const LaunchRecord* delivered, LaunchRecord& record) {
