@@ -10,7 +10,7 @@ namespace {
 
 constexpr char kLibraryName[] = "kpapi.dll";
 constexpr const char* kSubfolders[] = {"System32\\", "OVTService\\"};
-constexpr size_t kDirectorySize = MAX_PATH + sizeof "OVTService\\";
+constexpr size_t kDirectorySize = MAX_PATH + sizeof "\\OVTService\\";
 constexpr size_t kPathSize = kDirectorySize + sizeof kLibraryName;
 
 // Borrows the process's DLL directory, through which the library finds the DLLs beside it.
@@ -38,17 +38,25 @@ class ScopedDllDirectory {
   char saved[MAX_PATH]{};
 };
 
+// In a double-byte code page a character's second byte can be that of a backslash.
+bool EndsInSeparator(const char* folder) {
+  const char* last = folder;
+  for (const char* next = folder; *next; next += IsDBCSLeadByteEx(CP_ACP, *next) && next[1] ? 2 : 1) last = next;
+  return IsPathSeparator(*last);
+}
+
 }  // namespace
 
 HMODULE LoadKpLibrary() {
   char folder[MAX_PATH];
   uint32_t isBinFolder = FALSE;
   if (!GetInstallFolder(folder, sizeof folder, &isBinFolder)) return nullptr;
+  const char* separator = EndsInSeparator(folder) ? "" : "\\";
 
   const ScopedDllDirectory dllDirectory;
   for (const char* subfolder : kSubfolders) {
     char directory[kDirectorySize];
-    std::snprintf(directory, sizeof directory, "%s%s", folder, isBinFolder ? "" : subfolder);
+    std::snprintf(directory, sizeof directory, "%s%s%s", folder, separator, isBinFolder ? "" : subfolder);
     dllDirectory.Set(directory);
 
     char path[kPathSize];

@@ -36,6 +36,16 @@ TEST(InstallFolderSerial, TheBinFolderWinsWhenItIsUsable) {
       {L"C:\\a\\", L"", "C:\\a\\"},
       {L"C:\\abcd\\", nullptr, "none"},
       {L"", L"", "none"},
+      {L"C:\\a\\", L"bin\\", "C:\\a\\"},
+      {L"bin\\", nullptr, "none"},
+      {L"\\bin\\", L"/bin/", "none"},
+      {L"C:", L"C:bin\\", "none"},
+      {L".:\\", L"..\\", "none"},
+      {L"\\\\", L"\\\\\\a\\", "none"},
+      {L"c:/a", nullptr, "c:/a"},
+      {L"\\\\s\\a\\", nullptr, "\\\\s\\a\\"},
+      {L"//s/a/", nullptr, "//s/a/"},
+      {L"\\\\?\\C:\\", nullptr, "\\\\?\\C:\\"},
       {nullptr, nullptr, "none"},
   };
   for (const auto& [location, binFolder, found] : cases) {

@@ -58,13 +58,31 @@ TEST(KpLibrarySerial, TriesBothSubfoldersOrTheBinFolderAndRestoresTheDllDirector
 
 TEST(KpLibrarySerial, TheLongestFolderIsUsedWholeAndALongerOrEmptyOneNotAtAll) {
   sim::RegistryKey install(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varnel\\Install");
-  install.SetText(L"Location", std::wstring(259, L'x'));
-  EXPECT_EQ(Attempts().at(1).first, std::string(259, 'x') + "OVTService\\kpapi.dll");
+  install.SetText(L"Location", L"C:\\" + std::wstring(256, L'x'));
+  EXPECT_EQ(Attempts().at(1).first, "C:\\" + std::string(256, 'x') + "\\OVTService\\kpapi.dll");
 
-  for (const size_t length : {260, 0}) {
-    install.SetText(L"Location", std::wstring(length, L'x'));
-    EXPECT_THAT(Attempts(), IsEmpty()) << length;
+  for (const std::wstring& folder : {L"C:\\" + std::wstring(257, L'x'), std::wstring()}) {
+    install.SetText(L"Location", folder);
+    EXPECT_THAT(Attempts(), IsEmpty()) << folder.size();
   }
+}
+
+TEST(KpLibrarySerial, AMissingClosingSeparatorIsSupplied) {
+  // In code page 932 the bytes of "\xE9\\" are one character, and no separator.
+  const auto japanese = REPLACE_IMPORT(sim::ThisProgram(), IsDBCSLeadByteEx,
+                                       [](auto original, UINT, BYTE byte) { return original(932, byte); });
+  sim::RegistryKey install(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varnel\\Install");
+  for (const auto& [location, directory] : {std::pair<const wchar_t*, std::string>{L"C:\\P", "C:\\P\\System32\\"},
+                                            {L"C:/P/", "C:/P/System32\\"},
+                                            {L"C:\\\xE9\\", "C:\\\xE9\\\\System32\\"},
+                                            {L"C:\\\xE9\xE9\\", "C:\\\xE9\xE9\\System32\\"}}) {
+    install.SetText(L"Location", location);
+    EXPECT_THAT(Attempts().at(0), Pair(directory + "kpapi.dll", directory));
+  }
+
+  sim::RegistryKey bin(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varnel\\Install\\QNT");
+  bin.SetText(L"BinFolder", L"D:\\B");
+  EXPECT_THAT(Attempts().at(0), Pair("D:\\B\\kpapi.dll", "D:\\B\\"));
 }
 
 TEST(KpLibrarySerial, LoadsWithoutTheDllDirectoryFunctions) {
