@@ -130,11 +130,56 @@ TEST_F(RoundTrip, ACallbackAfterCloseTouchesNothing) {
   EXPECT_EQ(engine.Poll(), 21u);
 }
 
-TEST_F(RoundTrip, APingThatIsBackBeforeItsWriteHasReturnedIsMeasured) {
+TEST_F(RoundTrip, APingThatIsBackBeforeItsWriteHasReturnedIsMeasuredOnce) {
   Start(1);
-  During("flush", [&] { Complete(1, 3); });
+  During("flush", [&] {
+    Complete(1, 3);
+    Complete(1, 10);
+  });
   NextPing();
+  Complete(1, 100);
   EXPECT_EQ(NextPing(), Hex("05 00 05 00 02  09 00 07 00  03 00 00 00 01"));
+}
+
+TEST_F(RoundTrip, APingThatHasNotLeftGivesNoRoundTrip) {
+  Start(1);
+  // Three slots that were never used, the next sequence's among them.
+  for (const uint8_t sequence : {1, 254, 255}) Complete(sequence, 10);
+  EXPECT_EQ(NextPing(), Hex("05 00 05 00 01"));
+
+  // The next sequence, whose slot holds a ping that is still out.
+  for (int i = 0; i < 3; ++i) NextPing();
+  Complete(5, 10);
+  EXPECT_EQ(NextPing(), Hex("05 00 05 00 05"));
+
+  // A ping that poll has gathered, but is not writing yet.
+  engine.tick += 30'001;
+  engine.Poll();
+  engine.Set(80, Bytes(Engine::kLogonRecordSize));
+  During("query 118", [&] { Complete(6, 10); });
+  engine.Poll();
+  EXPECT_EQ(TakeBytes(), Hex("05 00 05 00 06"));
+  EXPECT_EQ(NextPing(), Hex("05 00 05 00 07"));
+}
+
+TEST_F(RoundTrip, ARefusedPingGivesNoRoundTripUntilItHasBeenSentAgain) {
+  for (const char* step : {"reserve", "flush"}) {
+    SCOPED_TRACE(step);
+    Start(1);
+    NextPing();
+    Complete(1, 7);
+    Refuse(step, 1016);
+    During(step, [&] { Complete(2, 10); });
+    NextPing();
+    Complete(2, 10);
+
+    Refuse(step, 0);
+    engine.Poll();
+    EXPECT_EQ(TakeBytes(), Hex("05 00 05 00 02  09 00 07 00  07 00 00 00 01"));
+    Complete(2, 4);
+    EXPECT_EQ(NextPing(), Hex("05 00 05 00 03  09 00 07 00  04 00 00 00 02"));
+    Close();
+  }
 }
 
 TEST_F(RoundTrip, ADeadlineJustBeforeTheWrapIsDueJustAfterIt) {

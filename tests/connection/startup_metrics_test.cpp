@@ -152,14 +152,22 @@ TEST_F(StartupMetrics, OneThatOnlyFitsAloneWaitsForTheNextPoll) {
   EXPECT_EQ(TakeBytes().size(), 504u);
 }
 
-TEST_F(StartupMetrics, SurvivesABusyOutputButNoOtherFailure) {
-  for (const auto& [refusal, result, packets] : {std::tuple{1016u, 30u, 1u}, {77u, 77u, 0u}}) {
+TEST_F(StartupMetrics, SurvivesAFullOutputButNoOtherFailure) {
+  const struct {
+    const char* step;
+    uint32_t refusal, result, packets;
+  } cases[] = {
+      {"reserve", 1016, 30, 1}, {"reserve", 77, 77, 0}, {"reserve", 30, 30, 0},   {"header", 30, 30, 0},
+      {"write", 30, 30, 0},     {"flush", 30, 30, 0},   {"flush", 1016, 1016, 0},
+  };
+  for (const auto& [step, refusal, result, packets] : cases) {
+    SCOPED_TRACE(testing::Message() << step << ' ' << refusal);
     FirstPoll(3);
     hgm.TakePackets();
     engine.Set(40, sim::SampleLaunchRecord());
-    Refuse("reserve", refusal);
+    Refuse(step, refusal);
     EXPECT_EQ(engine.Poll(), result);
-    Refuse("reserve", 0);
+    Refuse(step, 0);
     engine.Poll();
     engine.Poll();
     EXPECT_EQ(TakePackets().size(), packets);

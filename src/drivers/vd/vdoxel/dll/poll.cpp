@@ -106,11 +106,14 @@ uint32_t PollRunning(DriverInstance& instance) {
 
   const bool hasReport = GatherRoundTripReport(instance, buffer);
   TRACE_INFO(14, "writing {u} bytes", buffer.length);
-  result = WriteChannelPacket(&instance, buffer.bytes.data(), buffer.length);
+  if (hasPing) BeginPingWrite(&instance, now);
+  bool outputFull = false;
+  result = WriteChannelPacket(&instance, buffer.bytes.data(), buffer.length, &outputFull);
   if (result != kSuccess) {
     TRACE_ERROR(15, "the write failed: {u}", result);
-    // Only a busy output is known to have taken nothing. After any other failure the HGM might get the metrics twice.
-    if (result == kOutputBusy && instance.startupRecordKind == StartupRecordKind::None) {
+    if (hasPing) CancelPingWrite(&instance);
+    // Only a full output is known to have taken nothing. After any other failure the HGM might get the metrics twice.
+    if (outputFull && instance.startupRecordKind == StartupRecordKind::None) {
       instance.startupRecordKind = startupKind;
     }
     return result;

@@ -4,10 +4,12 @@
 #include "drivers/vd/vdoxel/dll/wire/packet.h"
 #include "platform/trace.h"
 
-uint32_t WriteChannelPacket(DriverInstance* instance, const uint8_t* bytes, uint16_t length) {
+uint32_t WriteChannelPacket(DriverInstance* instance, const uint8_t* bytes, uint16_t length, bool* outputFull) {
   void* const context = instance->channelContext;
   if (const uint32_t result = instance->outputReserve(context, length)) {
-    return result == kEngineOutputFull ? kOutputBusy : result;
+    if (result != kEngineOutputFull) return result;
+    if (outputFull) *outputFull = true;
+    return kOutputBusy;
   }
   if (const uint32_t result = instance->outputAppendHeader(context, instance->channelNumber, length)) return result;
   if (const uint32_t result = instance->outputWrite(context, bytes, length)) return result;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint32_t kNoDeadline = 0xFFFFFFFF;
 constexpr uint32_t kWaitingForEngine = 0xFFFFFFFE;
-constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
 constexpr uint32_t kAbsentValue = 0xFFFFFFFF;
 constexpr uint32_t kTicksPerSecond = 1000;
 
@@ -30,6 +29,11 @@ static_assert(sizeof(RoundTripCallbackRecord) == 8);
 
 uint32_t& SendTimeOf(DriverInstance& instance, uint8_t sequence) {
   return instance.pingSendTimes[sequence % instance.pingSendTimes.size()];
+}
+
+void KeepForReport(DriverInstance& instance, const RoundTripMeasurement& measurement) {
+  instance.roundTrip = measurement;
+  instance.roundTripGathered = false;
 }
 
 bool IsPast(uint32_t deadline, uint32_t now) { return now > deadline || static_cast<int32_t>(deadline - now) < 0; }
@@ -63,17 +67,19 @@ void RoundTripCallback(DriverInstance* instance, uint8_t sequence, uint32_t firs
     TRACE_ERROR(13, "a round trip for {x}, which is no open instance", instance);
     return;
   }
-  uint32_t& sendTime = SendTimeOf(*instance, sequence);
   const uint8_t age = instance->pingSequence - sequence;
-  // The answer to a ping can be here before poll has stamped that ping as sent.
-  if (age == 0 && instance->unstampedPingTime) sendTime = *instance->unstampedPingTime;
+  // Until a ping is stamped as sent, its slot belongs to the ping four before it.
+  uint32_t& sendTime = age == 0 ? instance->unstampedPingTime : SendTimeOf(*instance, sequence);
   if (age > instance->pingSendTimes.size() || sendTime == kEmptySlot) return;
 
-  instance->roundTrip = std::min<uint32_t>(now - sendTime, UINT16_MAX);
-  instance->roundTripSequence = sequence;
-  instance->engineValues = {second, first, third, fourth, fifth};
-  instance->roundTripGathered = false;
-  TRACE_INFO(14, "the round trip took {u} ms", instance->roundTrip);
+  const uint16_t milliseconds = std::min<uint32_t>(now - sendTime, UINT16_MAX);
+  const RoundTripMeasurement measurement{milliseconds, sequence, {second, first, third, fourth, fifth}};
+  if (age == 0) {
+    instance->unstampedRoundTrip = measurement;
+  } else {
+    KeepForReport(*instance, measurement);
+  }
+  TRACE_INFO(14, "the round trip took {u} ms", milliseconds);
   sendTime = kEmptySlot;
 }
 
@@ -131,18 +137,29 @@ uint32_t SchedulePing(DriverRecord* driver, uint8_t* out, uint16_t room, uint16_
   if (!packet.U8(instance.pingSequence).Ok()) return kBufferTooSmall;
   TRACE_INFO(20, "sending ping {u}", instance.pingSequence);
   *written = packet.Finish();
-  std::lock_guard lock(g_instanceLock);
-  instance.unstampedPingTime = now;
   return kSuccess;
+}
+
+void BeginPingWrite(DriverInstance* instance, uint32_t now) {
+  std::lock_guard lock(g_instanceLock);
+  instance->unstampedPingTime = now;
 }
 
 void StampPingSent(DriverInstance* instance, uint32_t now) {
   {
     std::lock_guard lock(g_instanceLock);
-    SendTimeOf(*instance, instance->pingSequence++) = now;
-    instance->unstampedPingTime.reset();
+    const auto alreadyBack = std::exchange(instance->unstampedRoundTrip, std::nullopt);
+    if (alreadyBack) KeepForReport(*instance, *alreadyBack);
+    SendTimeOf(*instance, instance->pingSequence++) = alreadyBack ? kEmptySlot : now;
+    instance->unstampedPingTime = kEmptySlot;
   }
   ComputeNextPingDeadline(instance, now);
+}
+
+void CancelPingWrite(DriverInstance* instance) {
+  std::lock_guard lock(g_instanceLock);
+  instance->unstampedPingTime = kEmptySlot;
+  instance->unstampedRoundTrip.reset();
 }
 
 uint32_t HandlePingEcho(DriverInstance* instance, const uint8_t* packet, uint16_t length) {
@@ -158,16 +175,17 @@ uint32_t HandlePingEcho(DriverInstance* instance, const uint8_t* packet, uint16_
 void WriteRoundTripReport(DriverInstance* instance, uint8_t* out, uint16_t room, uint16_t* written) {
   TRACE_INFO(22, "looking for a round trip to report");
   std::lock_guard lock(g_instanceLock);
-  if (instance->roundTrip == 0 || room < kMinReportRoom) return;
+  const RoundTripMeasurement& roundTrip = instance->roundTrip;
+  if (roundTrip.milliseconds == 0 || room < kMinReportRoom) return;
 
-  TRACE_INFO(23, "reporting a round trip of {u} ms", instance->roundTrip);
+  TRACE_INFO(23, "reporting a round trip of {u} ms", roundTrip.milliseconds);
   PacketWriter packet({out, room}, ChannelCommand::RoundTripReport);
-  packet.U32(instance->roundTrip).U8(instance->roundTripSequence);
+  packet.U32(roundTrip.milliseconds).U8(roundTrip.sequence);
   if (instance->hgmVersion >= kFirstVersionWithValues) {
     uint16_t length = kValuesOffset;
     uint8_t count = 0;
-    for (size_t type = 0; type < instance->engineValues.size(); ++type) {
-      count += AppendRoundTripValue(out, &length, room, type, instance->engineValues[type]);
+    for (size_t type = 0; type < roundTrip.engineValues.size(); ++type) {
+      count += AppendRoundTripValue(out, &length, room, type, roundTrip.engineValues[type]);
     }
     // With room for one more value, none can have been left out for lack of it.
     if (length + kValueSize > room) {
@@ -191,5 +209,5 @@ bool AppendRoundTripValue(uint8_t* report, uint16_t* length, uint16_t room, uint
 void ClearRoundTripReport(DriverInstance* instance) {
   std::lock_guard lock(g_instanceLock);
   // A newer measurement may have come in while the report was being written; it waits for the next one.
-  if (instance->roundTripGathered) instance->roundTrip = 0;
+  if (instance->roundTripGathered) instance->roundTrip.milliseconds = 0;
 }

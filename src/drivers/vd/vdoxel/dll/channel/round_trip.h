@@ -20,7 +20,10 @@ void ComputeNextPingDeadline(DriverInstance* instance, uint32_t now);
 
 // Moves the schedule on. Sets `written` only when it wrote a ping; that ping stays due until it is stamped as sent.
 uint32_t SchedulePing(DriverRecord* driver, uint8_t* out, uint16_t room, uint16_t* written, uint32_t now);
+// A ping can be back before its write has returned. Each write that begins is then stamped as sent, or cancelled.
+void BeginPingWrite(DriverInstance* instance, uint32_t now);
 void StampPingSent(DriverInstance* instance, uint32_t now);
+void CancelPingWrite(DriverInstance* instance);
 uint32_t HandlePingEcho(DriverInstance* instance, const uint8_t* packet, uint16_t length);
 
 // Sets `written` only when it wrote a report; that measurement stays to be reported until it is cleared.

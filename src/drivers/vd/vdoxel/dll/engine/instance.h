@@ -32,6 +32,15 @@ enum class StartupRecordKind : uint32_t { None = 0, FromSettings = 1, Delivered 
 
 enum class ReconnectKind : uint8_t { None = 0, Automatic = 1, ReportedByEngine = 2 };
 
+// In place of a ping's send time: no round trip is to be measured from it.
+constexpr uint32_t kEmptySlot = 0xFFFFFFFF;
+
+struct RoundTripMeasurement {
+  uint16_t milliseconds;  // 0 is nothing to report
+  uint8_t sequence;
+  std::array<uint32_t, 5> engineValues;
+};
+
 // Only the engine's procedure thread uses a field, unless it is atomic or its comment names the lock.
 struct DriverInstance {
   bool IsRunning() const { return state >= InstanceState::Running; }
@@ -53,16 +62,15 @@ struct DriverInstance {
 
   uint16_t pingInterval;  // seconds; 0 is off
   uint32_t ownPing;
-  std::array<uint32_t, 4> pingSendTimes;      // g_instanceLock
-  std::optional<uint32_t> unstampedPingTime;  // g_instanceLock
-  uint8_t pingSequence;                       // written under g_instanceLock
+  uint8_t pingSequence;  // written under g_instanceLock
   uint32_t pingDeadline;
   uint32_t pingAnswerTraced;
 
-  // g_instanceLock, all four.
-  uint16_t roundTrip;  // milliseconds; 0 is nothing to report
-  uint8_t roundTripSequence;
-  std::array<uint32_t, 5> engineValues;
+  // g_instanceLock, all five.
+  std::array<uint32_t, 4> pingSendTimes = {kEmptySlot, kEmptySlot, kEmptySlot, kEmptySlot};
+  uint32_t unstampedPingTime = kEmptySlot;                 // of the ping that is being written
+  std::optional<RoundTripMeasurement> unstampedRoundTrip;  // of that ping; it counts once the write has succeeded
+  RoundTripMeasurement roundTrip;
   bool roundTripGathered;  // this very measurement is in the buffer that poll is writing
 
   LaunchRecord launchRecord;

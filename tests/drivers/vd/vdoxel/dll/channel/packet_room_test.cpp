@@ -31,7 +31,7 @@ TEST_F(PacketRoom, TheHandshakePacketsRefuseTooLittle) {
 }
 
 TEST_F(PacketRoom, ARoundTripReportNeedsRoomToSpare) {
-  instance.roundTrip = 1;
+  instance.roundTrip.milliseconds = 1;
   for (const auto& [version, needed, length] : {std::tuple{1, 16, 9}, {2, 43, 38}}) {
     instance.hgmVersion = version;
     for (int room = 0; room <= needed; ++room) {
