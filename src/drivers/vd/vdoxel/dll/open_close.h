@@ -20,6 +20,7 @@ static_assert(offsetof(OpenRecord, channelMask) == 8 && offsetof(OpenRecord, sdk
 // A failure leaves nothing allocated.
 uint32_t DriverOpenCore(DriverRecord* driver, OpenRecord* open, uint16_t* size);
 
-// Takes everything down even when a step fails. Afterwards no thread runs the driver's code, so the DLL may be
-// unloaded.
+// Takes everything down even when a step fails. Afterwards none of the driver's threads runs. The DLL may be unloaded
+// once the engine's own calls into it have returned too: OxelAutoReconnect, the round-trip callback, set classes 83
+// and 84.
 uint32_t DriverCloseCore(DriverRecord* driver, void*, void*);
