@@ -1,5 +1,6 @@
 #include "drivers/vd/vdoxel/dll/messages/chunked_sending.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -39,7 +40,8 @@ class SendTurn {
 };
 
 bool IsUtf8(const std::string& text) {
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0) > 0;
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.c_str(), static_cast<int>(text.size() + 1), nullptr,
+                             0) > 0;
 }
 
 std::string AnsiToUtf8(const std::string& text) {
@@ -97,8 +99,8 @@ int SendChunkedData(_OXELVD_WINSTANCE* sendContext, uint32_t type, const std::st
     TRACE_ERROR(18, "{}: the text is empty", __func__);
     return kNotSent;
   }
-  // Both checks below stop at a NUL, so whatever followed one would go out unchecked.
-  if (text.find('\0') != std::string::npos) {
+  // The JSON check stops at a NUL, so whatever followed one would go out unchecked.
+  if (std::find(text.begin(), text.end(), '\0') != text.end()) {
     TRACE_ERROR(19, "{}: the text contains a NUL", __func__);
     return kNotSent;
   }
