@@ -163,13 +163,13 @@ TEST_F(RoundTrip, APingThatHasNotLeftGivesNoRoundTrip) {
 }
 
 TEST_F(RoundTrip, ARefusedPingGivesNoRoundTripUntilItHasBeenSentAgain) {
-  for (const char* step : {"reserve", "flush"}) {
-    SCOPED_TRACE(step);
+  for (const auto& [step, backDuringTheWrite] : {std::pair{"reserve", false}, {"reserve", true}, {"flush", true}}) {
+    SCOPED_TRACE(testing::Message() << step << ' ' << backDuringTheWrite);
     Start(1);
     NextPing();
     Complete(1, 7);
     Refuse(step, 1016);
-    During(step, [&] { Complete(2, 10); });
+    if (backDuringTheWrite) During(step, [&] { Complete(2, 10); });
     NextPing();
     Complete(2, 10);
 

@@ -125,7 +125,7 @@ bool NetworkUtils::MakeApiCall(const wchar_t* host, const wchar_t* path, const w
     TRACE_ERROR(37, "cannot switch redirects off: error {u}", GetLastError());
     return false;
   }
-  // None of the four time-outs covers the wait for the response headers.
+  // The wait for the response headers has a time-out of its own.
   if (!WinHttpSetTimeouts(request.get(), kPhaseTimeoutMs, kPhaseTimeoutMs, kPhaseTimeoutMs, kPhaseTimeoutMs) ||
       !SetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, kPhaseTimeoutMs)) {
     TRACE_ERROR(16, "cannot set the time-outs: error {u}", GetLastError());
